@@ -265,6 +265,10 @@ TEST_F(PageSaving, FormValuesAreAppendedWithTheFileSoOtherReadersShowThem)
     const std::string original = readFile(path);
     open(path, 2);
     ASSERT_TRUE(shell.waitForScript("!!document.querySelector('.textWidgetAnnotation input')"));
+    // Each field is tinted where it lies, over the background the file gives it (white
+    // here), so that it can be found before it is clicked.
+    EXPECT_EQ(text("[...document.querySelectorAll('.annotationLayer input')]"
+                   ".filter(f => getComputedStyle(f).backgroundImage === 'none').length"), "0");
     fill("robert");
     // An "r" typed in a field is the field's, not a rotation.
     shell.evaluate("document.querySelector('.textWidgetAnnotation input').dispatchEvent("

@@ -234,6 +234,13 @@ test('cross-references that no longer fit the bytes are replaced by a scan that 
     const bombed = await PdfReader.open(concatBytes([fromText(head), bomb, fromText(packedText.slice(packedText.lastIndexOf('\nendstream')))]));
     assert.equal(bombed.repaired, true);
     assert.deepEqual(await contents(bombed), ['Secret1', 'Secret2']);
+    // One whose data cannot be inflated at all.
+    const garbled = await PdfReader.open(fromText(`${packedText.slice(0, dataAt)}\xff\xff${packedText.slice(dataAt + 2)}`));
+    assert.equal(garbled.repaired, true);
+    assert.deepEqual(await contents(garbled), ['Secret1', 'Secret2']);
+    // A trailer whose root is no dictionary has no pages, rather than a fault.
+    const rootless = await PdfReader.open(await makePdf(['42', ...pagedBodies(1).slice(1)]));
+    assert.deepEqual(await rootless.pages(), []);
 
     // A table whose offsets are right but for the second page's content: the fault is
     // found when that object is read, not before.

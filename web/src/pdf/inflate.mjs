@@ -9,6 +9,9 @@ import { Dict, concatBytes, isName } from './objects.mjs';
 // is read by a scan instead.
 export const STRUCTURE_LIMIT = 128 * 1024 * 1024;
 
+// Compressed data of which not one byte can be inflated.
+export class CorruptStreamError extends Error {}
+
 // Many files carry a few bytes of junk after the compressed data: what was inflated
 // before the engine complained is kept.
 async function inflate(data) {
@@ -29,7 +32,7 @@ async function inflate(data) {
         }
     } catch (error) {
         if (error instanceof RangeError) throw error;
-        if (!total) throw error;
+        if (!total) throw new CorruptStreamError(String(error?.message ?? error));
     }
     return concatBytes(chunks);
 }

@@ -250,7 +250,8 @@ class Cleaner {
         this.deadWidgets = new Set();
         for (const num of this.deleted) {
             const page = await this.store.get(num);
-            for (const a of (await this.store.resolve(page?.get('Annots'))) ?? []) if (a instanceof Ref) this.deadWidgets.add(a.num);
+            const annots = page instanceof Dict ? await this.store.resolve(page.get('Annots')) : null;
+            for (const a of Array.isArray(annots) ? annots : []) if (a instanceof Ref) this.deadWidgets.add(a.num);
         }
         const kept = [];
         for (const f of fields) if (await this.#keepField(f, new Set())) kept.push(f);
@@ -263,7 +264,7 @@ class Cleaner {
         seen.add(ref.num);
         if (this.deadWidgets.has(ref.num)) return false;
         const field = await this.store.get(ref);
-        const kids = await this.store.resolve(field?.get('Kids'));
+        const kids = field instanceof Dict ? await this.store.resolve(field.get('Kids')) : null;
         if (!Array.isArray(kids) || !kids.length) return true;
         const kept = [];
         for (const kid of kids) if (await this.#keepField(kid, seen)) kept.push(kid);

@@ -2,7 +2,7 @@
 // the /Prev chain) are read at once, an object only when it is asked for. Nothing is
 // copied: streams point into the file's bytes.
 
-import { decodeStream } from './inflate.mjs';
+import { CorruptStreamError, decodeStream } from './inflate.mjs';
 import { Dict, Parser, ParseError, Ref, Stream, isName, lastIndexOf, latin1 } from './objects.mjs';
 
 export class DamagedFileError extends Error {}
@@ -24,7 +24,8 @@ export class PdfReader {
         try {
             await reader.#readSections();
         } catch (error) {
-            if (!(error instanceof ParseError || error instanceof DamagedFileError || error instanceof RangeError)) throw error;
+            const unreadable = [ParseError, DamagedFileError, RangeError, CorruptStreamError].some((kind) => error instanceof kind);
+            if (!unreadable) throw error;
             await reader.#reconstruct();
         }
         if (!(reader.trailer.get('Root') instanceof Ref)) await reader.#reconstruct();
@@ -295,8 +296,10 @@ export class PdfReader {
 
     // ---- the page tree -------------------------------------------------------------
 
+    // The document catalog, or null where the trailer names anything else.
     async catalog() {
-        return this.get(this.trailer.get('Root'));
+        const catalog = await this.get(this.trailer.get('Root'));
+        return catalog instanceof Dict ? catalog : null;
     }
 
     // Every page in order: its reference, its dictionary, and what it inherits from the

@@ -176,6 +176,15 @@ test('a deleted page leaves nothing behind: its content, outline item, named des
     assert.equal(result.trailer.get('Size'), result.entries.size);
 });
 
+test('a deletion from a file whose form and name tree are of the wrong kind still leaves one page', async () => {
+    const bytes = await makePdf(pagedBodies(2, { extraCatalog: '/AcroForm 7/Names<</Dests<</Kids 3>>>>' }));
+    const reader = await PdfReader.open(bytes);
+    const pages = await reader.pages();
+    const base = { bytes, reader, pages, pdfPages: pages.map(() => ({ rotation: 0 })), removed: new Set() };
+    const out = await documentBytes({ base, entries: [{ page: 1, rotation: 0 }] });
+    assert.deepEqual(await contents(await PdfReader.open(out.bytes)), ['Secret2']);
+});
+
 test('a file written whole keeps the layout of the one it replaces: object streams only where it had them', async () => {
     const keep = async (bytes) => {
         const reader = await PdfReader.open(bytes);
@@ -213,6 +222,25 @@ test('a file whose cross-references are broken is read by a scan, and its saves 
     const saved = await PdfReader.open(out.bytes);
     assert.equal(saved.repaired, false);
     assert.deepEqual(await turns(saved, await saved.pages()), [0, 90]);
+});
+
+test('recognised text wraps every stream of a page, also when its content is an array held on its own', async () => {
+    const bodies = pagedBodies(1);
+    bodies[2] = bodies[2].replace('/Contents 4 0 R', '/Contents 5 0 R');
+    bodies.push('[4 0 R 6 0 R]', '<</Length 8>>\nstream\n0 0 m S\n\nendstream');
+    const bytes = await makePdf(bodies);
+    const reader = await PdfReader.open(bytes);
+    const pages = await reader.pages();
+    const base = { bytes, reader, pages, pdfPages: [{ rotation: 0 }], removed: new Set() };
+    const layer = { lines: [{ words: [{ t: 'Facture', x0: 10, y0: 10, x1: 90, y1: 30 }] }], transform: [1, 0, 0, -1, 0, 200] };
+    const out = await documentBytes({ base, entries: [{ page: 0, rotation: 0 }] }, new Map([[0, layer]]));
+    const saved = await PdfReader.open(out.bytes);
+    const parts = await saved.resolve((await saved.pages())[0].dict.get('Contents'));
+    const texts = await Promise.all(parts.map(async (ref) => latin1((await saved.get(ref)).data)));
+    assert.equal(texts.length, 4, 'q, the two streams of the page, then the words');
+    assert.match(texts[1], /Secret1/);
+    assert.match(texts[2], /0 0 m S/);
+    assert.match(texts[3], /^Q\nBT 3 Tr[^]*\(Facture\) Tj/);
 });
 
 test('cross-references that no longer fit the bytes are replaced by a scan that also finds packed objects', async () => {

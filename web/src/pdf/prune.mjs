@@ -63,6 +63,9 @@ class Overlay {
     }
 }
 
+// An array as it is, anything else as no entries at all.
+const listOf = (value) => (Array.isArray(value) ? value : []);
+
 const nameKey = (value) => (value instanceof PdfString ? value.bytes : value?.name ?? null);
 
 // The leaves of a name tree: [key, value, holder node ref or dict, index].
@@ -72,7 +75,7 @@ async function nameTreeEntries(store, node, out = [], seen = new Set()) {
     seen.add(dict);
     const names = await store.resolve(dict.get('Names'));
     if (Array.isArray(names)) for (let i = 0; i + 1 < names.length; i += 2) out.push([nameKey(names[i]), names[i + 1]]);
-    for (const kid of (await store.resolve(dict.get('Kids'))) ?? []) await nameTreeEntries(store, kid, out, seen);
+    for (const kid of listOf(await store.resolve(dict.get('Kids')))) await nameTreeEntries(store, kid, out, seen);
     return out;
 }
 
@@ -88,7 +91,7 @@ async function filterNameTree(store, nodeRef, drop, seen = new Set()) {
         dict.set('Names', kept);
         if (kept.length) dict.set('Limits', [kept[0], kept.at(-2)]);
     }
-    for (const kid of (await store.resolve(dict.get('Kids'))) ?? []) await filterNameTree(store, kid, drop, seen);
+    for (const kid of listOf(await store.resolve(dict.get('Kids')))) await filterNameTree(store, kid, drop, seen);
     return dict;
 }
 
@@ -150,6 +153,7 @@ class Cleaner {
         if (!names?.has('Dests')) return;
         if (!(namesRef instanceof Ref)) catalog.set('Names', names);
         const tree = names.get('Dests');
+        if (!(tree instanceof Ref || tree instanceof Dict)) return;
         const cleaned = await filterNameTree(this.store, tree instanceof Ref ? tree : new Dict(tree), drop);
         if (!(tree instanceof Ref)) names.set('Dests', cleaned);
     }
@@ -244,14 +248,14 @@ class Cleaner {
 
     // Fields all of whose widgets sat on deleted pages go, with their values.
     async #cleanFields(formValue) {
-        const form = formValue instanceof Ref ? await this.store.edit(formValue) : new Dict(formValue);
-        const fields = await this.store.resolve(form.get('Fields'));
+        const form = formValue instanceof Ref ? await this.store.edit(formValue) : formValue instanceof Dict ? new Dict(formValue) : null;
+        const fields = await this.store.resolve(form?.get('Fields'));
         if (!Array.isArray(fields)) return;
         this.deadWidgets = new Set();
         for (const num of this.deleted) {
             const page = await this.store.get(num);
             const annots = page instanceof Dict ? await this.store.resolve(page.get('Annots')) : null;
-            for (const a of Array.isArray(annots) ? annots : []) if (a instanceof Ref) this.deadWidgets.add(a.num);
+            for (const a of listOf(annots)) if (a instanceof Ref) this.deadWidgets.add(a.num);
         }
         const kept = [];
         for (const f of fields) if (await this.#keepField(f, new Set())) kept.push(f);

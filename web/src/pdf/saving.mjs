@@ -39,6 +39,10 @@ async function addTextLayers(reader, placed, layers, objects) {
     for (const [index, layer] of layers) {
         const { page } = placed[index];
         const dict = new Dict(objects.get(page.ref.num) ?? page.dict);
+        // Contents may name an array of streams held as an object of its own: the
+        // wrapping below takes the streams themselves, never the array as one of them.
+        const contents = await reader.resolve(dict.get('Contents'));
+        if (Array.isArray(contents)) dict.set('Contents', contents);
         const resources = await reader.resolve(dict.get('Resources') ?? page.inherited.get('Resources'));
         const fonts = await reader.resolve(resources instanceof Dict ? resources.get('Font') : null);
         addTextLayer(dict, { resources, fonts }, layer, add, fontRef);

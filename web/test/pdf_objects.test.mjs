@@ -14,6 +14,10 @@ test('numbers and references are told apart by what follows them', () => {
     // Past fifteen digits the number is read as text is; digits run into letters are no number.
     assert.equal(parse('12345678901234567890'), 12345678901234567890);
     assert.throws(() => parse('123abc'), ParseError);
+    // Exponents, which some writers use and viewers read.
+    assert.deepEqual(parse('[1e-3 2.5E2 -4e+1]'), [0.001, 250, -40]);
+    assert.throws(() => parse('1e'), ParseError);
+    assert.equal(serialize(1e-7), '0', 'written back without one');
     assert.equal(parse('true'), true);
     assert.equal(parse('null'), null);
 });

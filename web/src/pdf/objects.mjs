@@ -127,7 +127,8 @@ export class Parser {
         if (text === 'false') return false;
         if (text === 'null') return null;
         const number = Number(text);
-        if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(text)) throw new ParseError(`unexpected word ${text.slice(0, 20)}`);
+        // Some writers put exponents in numbers; viewers read them, so this reader does.
+        if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(text)) throw new ParseError(`unexpected word ${text.slice(0, 20)}`);
         return /^\d+$/.test(text) ? this.#referenceOr(number) : number;
     }
 

@@ -243,6 +243,19 @@ test('recognised text wraps every stream of a page, also when its content is an 
     assert.match(texts[3], /^Q\nBT 3 Tr[^]*\(Facture\) Tj/);
 });
 
+test('a table numbered from 1 that begins with object 0 is read as meant, and one that names no catalog is scanned', async () => {
+    const fromText = (s) => new Uint8Array([...s].map((c) => c.charCodeAt(0)));
+    const whole = latin1(await makePdf(pagedBodies(2)));
+    const offByOne = await PdfReader.open(fromText(whole.replace(/xref\n0 /, 'xref\n1 ')));
+    assert.equal(offByOne.repaired, false, 'its saves can still be appended');
+    assert.deepEqual(await contents(offByOne), ['Secret1', 'Secret2']);
+    // The catalog's entry says it is free.
+    const catalogAt = String(whole.indexOf('1 0 obj')).padStart(10, '0');
+    const freed = await PdfReader.open(fromText(whole.replace(`${catalogAt} 00000 n`, '0000000000 65535 f')));
+    assert.equal(freed.repaired, true);
+    assert.deepEqual(await contents(freed), ['Secret1', 'Secret2']);
+});
+
 test('cross-references that no longer fit the bytes are replaced by a scan that also finds packed objects', async () => {
     const fromText = (s) => new Uint8Array([...s].map((c) => c.charCodeAt(0)));
     // Bytes put in front of a file whose catalog and pages are in an object stream.

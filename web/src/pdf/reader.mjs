@@ -28,8 +28,20 @@ export class PdfReader {
             if (!unreadable) throw error;
             await reader.#reconstruct();
         }
-        if (!(reader.trailer.get('Root') instanceof Ref)) await reader.#reconstruct();
+        if (!(reader.trailer.get('Root') instanceof Ref) || !(await reader.#catalogReadable())) await reader.#reconstruct();
         return reader;
+    }
+
+    // Whether the root the trailer names is a catalog that can be read. Where it is not
+    // (a table that names the wrong bytes for it), a scan may still find it. Encrypted
+    // objects are not read here, so an encrypted file's catalog is taken as it is.
+    async #catalogReadable() {
+        if (this.repaired || this.encrypted) return true;
+        try {
+            return (await this.catalog()) !== null;
+        } catch {
+            return false;
+        }
     }
 
     get encrypted() {
@@ -84,13 +96,16 @@ export class PdfReader {
         parser.expect('xref');
         const found = [];
         while (/^\d+$/.test(parser.peekWord())) {
-            const first = Number(parser.word());
+            let first = Number(parser.word());
             const count = Number(parser.word());
             for (let i = 0; i < count; ++i) {
                 const offset = Number(parser.word());
                 const gen = Number(parser.word());
                 const type = parser.word();
                 if (type !== 'n' && type !== 'f') throw new DamagedFileError('a bad cross-reference entry');
+                // Some writers number the table from 1 yet begin it with object 0's
+                // entry: every object would be taken for the one before it.
+                if (i === 0 && first === 1 && type === 'f' && offset === 0 && gen === 65535) first = 0;
                 if (type === 'n') found.push([first + i, { type: 1, offset, gen }]);
                 else found.push([first + i, null]);
             }

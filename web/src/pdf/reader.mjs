@@ -34,13 +34,14 @@ export class PdfReader {
 
     // Whether the root the trailer names is a catalog that can be read. Where it is not
     // (a table that names the wrong bytes for it), a scan may still find it. Encrypted
-    // objects are not read here, so an encrypted file's catalog is taken as it is.
+    // objects are not read here, so an encrypted file's catalog is taken as it is; and
+    // where looking for the catalog already started a scan, a second one finds no more.
     async #catalogReadable() {
         if (this.repaired || this.encrypted) return true;
         try {
-            return (await this.catalog()) !== null;
+            return (await this.catalog()) !== null || this.repaired;
         } catch {
-            return false;
+            return this.repaired;
         }
     }
 
